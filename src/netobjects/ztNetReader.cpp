@@ -17,25 +17,13 @@ ztNetReader::ztNetReader(const void* inData, size_t inSize)
 
 void ztNetReader::getData(void* outData, size_t inLength) {
     // Compared against what is left, so a huge length cannot wrap the cursor arithmetic.
-    if (inLength > remaining()) {
-        itsGood = false;
-        throw std::out_of_range("ztNetReader::getData");
-    }
+    if (inLength > remaining())
+        fail("ztNetReader::getData");
     if (inLength == 0)
         return;
     if (outData)
         std::memcpy(outData, itsBuffer + itsCurPos, inLength);
     itsCurPos += inLength;
-}
-
-uint8_t ztNetReader::getUInt8() {
-    uint8_t value = 0;
-    getData(&value, 1);
-    return value;
-}
-
-bool ztNetReader::getBool() {
-    return getUInt8() != 0;
 }
 
 uint16_t ztNetReader::getUInt16() {
@@ -51,16 +39,9 @@ uint32_t ztNetReader::getUInt32() {
            uint32_t{bytes[3]};
 }
 
-const char* ztNetReader::getConstString() {
-    const size_t left = remaining();
-    const void* nul = left ? std::memchr(itsBuffer + itsCurPos, 0, left) : nullptr;
-    if (!nul) {
-        itsGood = false;
-        throw std::out_of_range("ztNetReader::getConstString");
-    }
-    const char* text = reinterpret_cast<const char*>(itsBuffer + itsCurPos);
-    itsCurPos = static_cast<size_t>(static_cast<const uint8_t*>(nul) - itsBuffer) + 1;
-    return text;
+void ztNetReader::fail(const char* inWhat) {
+    itsGood = false;
+    throw std::out_of_range(inWhat);
 }
 
 void ztNetReader::getErrorMessage(ztErrorMessage& ioMessage) {

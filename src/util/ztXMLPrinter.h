@@ -21,3 +21,13 @@ void printXml(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode, std::stri
 // The same for a TinyXML tree (copied into a flat one first).
 void printXml(const TiXmlNode& inNode, std::string& ioText, bool inReplaceControl,
               bool inSkipAttributes, bool inIndent);
+
+// Prints the subtree of inNode as printXml does, but leaves the start tag of inOpen, an
+// element of that subtree without children, open after its attributes: outHead gets the
+// text up to there, outTail the text after inOpen's end. A ztXMLTextWriter placed on the
+// open tag prints the element's content and closes it, so a large answer is printed into
+// its document while it is read. Returns the depth of inOpen's children, for indentation;
+// -1 (and all the text in outHead) when inOpen is not in the subtree.
+int printXmlAround(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode,
+                   ztXMLFlatTree::Node inOpen, std::string& outHead, std::string& outTail,
+                   bool inReplaceControl, bool inIndent);

@@ -5,6 +5,7 @@
 #include "messages/ztException.h"
 #include "messages/ztMessageTexts.h"
 #include "netobjects/ztNetReader.h"
+#include "util/ztXMLNetReplay.h"
 
 namespace {
 
@@ -43,10 +44,6 @@ void leaveNode(ztXMLWriter& ioWriter, const TiXmlNode& inNode) {
         ioWriter.endElement();
 }
 
-[[noreturn]] void throwUnexpectedData() {
-    throw ztException(ztErr_unexpectedData, ztText::unexpectedData);
-}
-
 } // namespace
 
 void ztXMLWriter::writeChildren(const TiXmlNode& inNode) {
@@ -76,54 +73,34 @@ void ztXMLWriter::writeNode(const TiXmlNode& inNode) {
     }
 }
 
-void ztXMLWriter::replay(ztNetReader& ioReader) {
-    size_t depth = 0;
-    for (;;) {
-        switch (static_cast<ztXMLNetTag>(ioReader.getUInt8())) {
-        case ztXMLNetTag::end:
-            return;
-        case ztXMLNetTag::document:
-            document(ioReader.getConstString());
-            break;
-        case ztXMLNetTag::declaration: {
-            const char* version = ioReader.getConstString();
-            const char* encoding = ioReader.getConstString();
-            declaration(version, encoding, ioReader.getConstString());
-            break;
-        }
-        case ztXMLNetTag::comment:
-            comment(ioReader.getConstString());
-            break;
-        case ztXMLNetTag::startElement:
-            if (depth == maxReplayDepth)
-                throwUnexpectedData();
-            ++depth;
-            startElement(ioReader.getConstString());
-            break;
-        case ztXMLNetTag::endElement:
-            // Climbing above the start would let the stream write outside the node the
-            // writer was placed on.
-            if (depth == 0)
-                throwUnexpectedData();
-            --depth;
-            endElement();
-            break;
-        case ztXMLNetTag::attribute: {
-            const char* name = ioReader.getConstString();
-            attribute(name, ioReader.getConstString());
-            break;
-        }
-        case ztXMLNetTag::text: {
-            const bool isCData = ioReader.getBool();
-            text(ioReader.getConstString(), isCData);
-            break;
-        }
-        case ztXMLNetTag::unknown:
-            unknown(ioReader.getConstString());
-            break;
-        default:
-            // A record kind this side does not know: only its tag byte can be skipped.
-            break;
-        }
+namespace {
+
+// The virtual events, fed from the net form's views (which end in a NUL).
+struct VirtualSink {
+    ztXMLWriter& writer;
+
+    void document(std::string_view inValue) { writer.document(inValue.data()); }
+    void declaration(std::string_view inVersion, std::string_view inEncoding,
+                     std::string_view inStandalone) {
+        writer.declaration(inVersion.data(), inEncoding.data(), inStandalone.data());
     }
+    void comment(std::string_view inText) { writer.comment(inText.data()); }
+    void startElement(std::string_view inName) { writer.startElement(inName.data()); }
+    void endElement() { writer.endElement(); }
+    void attribute(std::string_view inName, std::string_view inValue) {
+        writer.attribute(inName.data(), inValue.data());
+    }
+    void text(std::string_view inText, bool inIsCData) { writer.text(inText.data(), inIsCData); }
+    void unknown(std::string_view inText) { writer.unknown(inText.data()); }
+};
+
+} // namespace
+
+void ztThrowUnexpectedNetFormXML() {
+    throw ztException(ztErr_unexpectedData, ztText::unexpectedData);
+}
+
+void ztXMLWriter::replay(ztNetReader& ioReader) {
+    VirtualSink sink{*this};
+    ztReplayNetFormXML(ioReader, sink);
 }

@@ -18,6 +18,15 @@ halNReqXMLCommand::halNReqXMLCommand(const TiXmlNode& inTree, ztXMLFlatTree& ioA
     itsAnswerTarget = inTarget;
 }
 
+halNReqXMLCommand::halNReqXMLCommand(const TiXmlNode& inTree, std::string& ioAnswerText,
+                                     const ztXMLTextWriter::Settings& inSettings,
+                                     ztXMLFlatTree& ioAnswerTree, ztXMLFlatTree::Node inTarget,
+                                     uint16_t inCommandFlags)
+    : halNReqXMLCommand(inTree, ioAnswerTree, inTarget, inCommandFlags) {
+    itsAnswerText = &ioAnswerText;
+    itsTextSettings = inSettings;
+}
+
 // Detached first: the handler must not read an answer into members already destroyed.
 halNReqXMLCommand::~halNReqXMLCommand() {
     detachFromHandler();
@@ -32,6 +41,10 @@ const char* halNReqXMLCommand::getName() const {
 }
 
 ztErr halNReqXMLCommand::readData(ztNetReader& ioReader) {
+    if (itsAnswerText != nullptr && printNetFormXML(ioReader, *itsAnswerText, itsTextSettings)) {
+        itsAnswerPrinted = true;
+        return ztErr_noError;
+    }
     if (itsAnswerTree != nullptr)
         readNetFormXML(ioReader, *itsAnswerTree, itsAnswerTarget);
     else

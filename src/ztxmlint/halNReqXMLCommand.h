@@ -5,8 +5,10 @@
 
 #include "netobjects/ztNetRequest.h"
 #include "util/ztXMLFlatTree.h"
+#include "util/ztXMLTextWriter.h"
 
 #include <cstdint>
+#include <string>
 
 class TiXmlNode;
 
@@ -23,6 +25,13 @@ public:
     // outlive the request).
     halNReqXMLCommand(const TiXmlNode& inTree, ztXMLFlatTree& ioAnswerTree,
                       ztXMLFlatTree::Node inTarget, uint16_t inCommandFlags);
+    // The same with the answer printed straight into ioAnswerText, as the content of the
+    // element whose start tag ends it (see printNetFormXML and inSettings, which must
+    // outlive the request like the text); an answer that needs a tree is replayed below
+    // inTarget of ioAnswerTree instead. answerPrinted() tells which happened.
+    halNReqXMLCommand(const TiXmlNode& inTree, std::string& ioAnswerText,
+                      const ztXMLTextWriter::Settings& inSettings, ztXMLFlatTree& ioAnswerTree,
+                      ztXMLFlatTree::Node inTarget, uint16_t inCommandFlags);
     ~halNReqXMLCommand() override;
 
     uint16_t getType() const override { return typeNumber; }
@@ -31,11 +40,16 @@ public:
     // Replays the answer's XML below the target. A malformed answer throws (see
     // readNetFormXML) and leaves the target as it was.
     ztErr readData(ztNetReader& ioReader) override;
+    // True once an answer was printed into the answer text.
+    bool answerPrinted() const { return itsAnswerPrinted; }
 
 private:
     TiXmlNode* itsTarget = nullptr;         // not owned
     ztXMLFlatTree* itsAnswerTree = nullptr; // not owned; used when set
     ztXMLFlatTree::Node itsAnswerTarget = 0;
+    std::string* itsAnswerText = nullptr; // not owned; printed into when set
+    ztXMLTextWriter::Settings itsTextSettings;
+    bool itsAnswerPrinted = false;
 };
 
 // The same request under its own type, which the server runs without a logged-in session.

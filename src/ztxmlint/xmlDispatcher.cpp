@@ -12,6 +12,7 @@
 #include "util/ztServiceNamespace.h"
 #include "util/ztTimer.h"
 #include "util/ztWSDL.h"
+#include "util/ztXMLPrinter.h"
 #include "util/ztXMLUtil.h"
 #include "ztxmlint/halNReqGetReportFile.h"
 #include "ztxmlint/halNReqXMLCommand.h"
@@ -446,9 +447,34 @@ private:
         // The answer goes straight into the flat form it is typed and printed from: a
         // TinyXML tree of a large answer costs many times its decryption and inflation.
         copyResponse();
+        if (itsDialect == xmlDialect_soap && itsRestPath.empty() && itsFlatCopied &&
+            itsFlat.noChildren(itsFlatBody)) {
+            sendPrinting(tree);
+            return;
+        }
         halNReqXMLCommand request(tree, itsFlat, itsFlatBody, itsContext.itsCommandFlags);
         if (!itsManager.sendOnSession(itsContext.itsSessionID, request))
             sessionFailed();
+    }
+
+    // A SOAP answer needs no second look (no typing, no renaming): it is printed into the
+    // response's text while it is read, with no tree at all. The response is printed up to
+    // the body's open start tag first; the answer's elements get their namespace as
+    // finishBody would give it.
+    void sendPrinting(const TiXmlNode& inTree) {
+        ztXMLTextWriter::Settings settings;
+        settings.depth = printXmlAround(itsFlat, ztXMLFlatTree::document, itsFlatBody, itsPrinted,
+                                        itsPrintedTail, itsReplaceControl, itsPretty);
+        settings.openName = itsFlat.value(itsFlatBody);
+        settings.replaceControl = itsReplaceControl;
+        settings.indent = itsPretty;
+        settings.topLevelAttributeName = "xmlns";
+        settings.topLevelAttributeValue = xmlServiceNamespace;
+        halNReqXMLCommand request(inTree, itsPrinted, settings, itsFlat, itsFlatBody,
+                                  itsContext.itsCommandFlags);
+        if (!itsManager.sendOnSession(itsContext.itsSessionID, request))
+            sessionFailed();
+        itsAnswerPrinted = request.answerPrinted();
     }
 
     // The response document as it stands, as the flat tree that the rest of the request
@@ -525,6 +551,7 @@ private:
     void fault(ztErrorMessage inMessage) {
         itsSucceeded = false;
         itsFlatCopied = false; // the fault prints from itsResponse, without the answer read so far
+        itsAnswerPrinted = false;
         itsSkipRender = false;
         itsDone = true;
         if (inMessage.getErrorValue() == ztErr_handlerNotRunning)
@@ -558,6 +585,11 @@ private:
     }
 
     void render() {
+        if (itsAnswerPrinted) {
+            itsResult = std::move(itsPrinted);
+            itsResult += itsPrintedTail;
+            return;
+        }
         itsResult.clear();
         if (!itsFlatCopied)
             copyResponse();
@@ -605,6 +637,11 @@ private:
     ztXMLFlatTree itsFlat;
     ztXMLFlatTree::Node itsFlatBody = 0;
     bool itsFlatCopied = false;
+    // A SOAP answer printed while it was read: the response's text up to the end of the
+    // body, and the text after it.
+    std::string itsPrinted;
+    std::string itsPrintedTail;
+    bool itsAnswerPrinted = false;
     TiXmlElement* itsCommand = nullptr;
     std::string itsMethodName;
     std::string itsJsonRpcId;

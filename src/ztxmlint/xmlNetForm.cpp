@@ -2,6 +2,7 @@
 #include "ztxmlint/xmlNetForm.h"
 
 #include "netobjects/ztNetReader.h"
+#include "platform/ztMemoryAdvice.h"
 #include "util/ztXMLFlatWriter.h"
 #include "util/ztXMLNetWriter.h"
 #include "util/ztXMLTinyWriter.h"
@@ -52,6 +53,33 @@ void readNetFormXML(ztNetReader& ioReader, ztXMLFlatTree& ioTree, ztXMLFlatTree:
         writer.replay(ioReader);
     } catch (...) {
         ioTree.removeChildrenAfter(inTarget, lastKept);
+        throw;
+    }
+}
+
+bool printNetFormXML(ztNetReader& ioReader, std::string& ioText,
+                     const ztXMLTextWriter::Settings& inSettings) {
+    const size_t start = ioReader.count();
+    const size_t kept = ioText.size();
+    // Printed answers run to about one and a third times their net form (tags written out
+    // twice, references for markup characters); reserved at once, a large one is printed
+    // without the string moving.
+    const size_t wanted = kept + ioReader.remaining() + ioReader.remaining() / 2;
+    if (wanted > ioText.capacity()) {
+        ioText.reserve(wanted);
+        zt::platform::adviseHugePages(ioText.data(), ioText.capacity());
+    }
+    try {
+        ztXMLTextWriter writer(ioText, inSettings);
+        writer.print(ioReader);
+        writer.finish();
+        return true;
+    } catch (const ztXMLTextWriter::NeedsTree&) {
+        ioText.resize(kept);
+        ioReader.rewind(start);
+        return false;
+    } catch (...) {
+        ioText.resize(kept);
         throw;
     }
 }

@@ -3,6 +3,9 @@
 // tree in the XML net form, an answer is replayed below the caller's node.
 
 #include "util/ztXMLFlatTree.h"
+#include "util/ztXMLTextWriter.h"
+
+#include <string>
 
 class TiXmlNode;
 class ztNetReader;
@@ -22,3 +25,11 @@ void readNetFormXML(ztNetReader& ioReader, TiXmlNode* ioTarget);
 
 // The same below inTarget of a flat tree.
 void readNetFormXML(ztNetReader& ioReader, ztXMLFlatTree& ioTree, ztXMLFlatTree::Node inTarget);
+
+// Prints the XML net form at ioReader's cursor, up to its end tag, as the content of the
+// element whose start tag ends ioText (see ztXMLTextWriter), and closes that element: the
+// text printing the same events from a flat tree gives. False, with ioText and the reader as
+// they were, when the answer needs a tree (an attribute after content); failures throw as
+// readNetFormXML does and leave ioText as it was.
+bool printNetFormXML(ztNetReader& ioReader, std::string& ioText,
+                     const ztXMLTextWriter::Settings& inSettings);

@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -90,6 +92,45 @@ TEST(ztNetReader, lastStringWithoutNulFailsAfterEarlierOnes) {
     EXPECT_THROW(reader.getConstString(), std::out_of_range);
     EXPECT_FALSE(reader.good());
     EXPECT_EQ(reader.count(), 3u);
+}
+
+// Strings are searched eight bytes at a time: every length and start around those words,
+// bytes that look like a NUL to a careless word test (0x01 after a zero, 0x80 and up), and
+// the buffer's end, which must never be read past.
+// Exactly as long as the bytes: a read beyond them shows under the sanitizers.
+std::unique_ptr<uint8_t[]> exactCopy(const Bytes& inBytes) {
+    auto copy = std::make_unique<uint8_t[]>(inBytes.size());
+    std::memcpy(copy.get(), inBytes.data(), inBytes.size());
+    return copy;
+}
+
+TEST(ztNetReader, stringsEndAtTheirFirstNulWhereverTheyLie) {
+    for (size_t offset = 0; offset < 9; ++offset) {
+        for (size_t length = 0; length < 20; ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
+            Bytes bytes(offset, 0x7F);
+            for (size_t i = 0; i < length; ++i)
+                bytes.push_back(static_cast<uint8_t>(i % 2 ? 0x80 + i : 0x02 + i));
+            bytes.push_back(0x00);
+            bytes.push_back(0x01);
+            bytes.push_back(0x00);
+            const auto heap = exactCopy(bytes);
+            ztNetReader reader(heap.get(), bytes.size());
+            reader.getData(nullptr, offset);
+            const std::string_view text = reader.getStringView();
+            EXPECT_EQ(text.size(), length);
+            EXPECT_EQ(text.data(), reinterpret_cast<const char*>(heap.get() + offset));
+            EXPECT_EQ(reader.getStringView(), "\x01");
+            EXPECT_EQ(reader.remaining(), 0u);
+            bytes.pop_back(); // the last string loses its NUL
+            const auto cutHeap = exactCopy(bytes);
+            ztNetReader cut(cutHeap.get(), bytes.size());
+            cut.getData(nullptr, offset);
+            cut.getStringView();
+            EXPECT_THROW(cut.getStringView(), std::out_of_range);
+            EXPECT_EQ(cut.remaining(), 1u);
+        }
+    }
 }
 
 class ztNetReaderErrorMessage : public ::testing::Test {

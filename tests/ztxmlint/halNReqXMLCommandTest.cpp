@@ -5,6 +5,7 @@
 #include "halTestSupport.h"
 #include "messages/ztException.h"
 #include "netobjects/ztNetReader.h"
+#include "util/ztXMLPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,74 @@ TEST_F(halNReqXMLCommandAnswer, unbalancedAnswerFailsAsUnexpectedDataAndLeavesTh
         EXPECT_EQ(e.getErrorValue(), ztErr_unexpectedData);
     }
     EXPECT_EQ(halTest::print(*itsBody), "<soap:Body />");
+}
+
+// The SOAP way: the answer printed into the response's text while it is read, with the
+// flat tree only for an answer that needs one.
+class halNReqXMLCommandPrinted : public halNReqXMLCommandAnswer {
+protected:
+    halNReqXMLCommandPrinted() {
+        itsBodyNode =
+            itsTree.appendChild(ztXMLFlatTree::document, ztXMLFlatTree::Kind::element, "soap:Body");
+        itsSettings.openName = "soap:Body";
+        itsSettings.topLevelAttributeName = "xmlns";
+        itsSettings.topLevelAttributeValue = "urn:x";
+    }
+
+    ztErr readPrinted(const Bytes& inBytes, bool& outPrinted) {
+        TiXmlDocument request;
+        halNReqXMLCommand command(*halTest::parseTree("<Envelope><Ping/></Envelope>", request),
+                                  itsText, itsSettings, itsTree, itsBodyNode, 0);
+        ztNetReader reader(inBytes.data(), inBytes.size());
+        const ztErr result = command.readData(reader);
+        outPrinted = command.answerPrinted();
+        return result;
+    }
+
+    std::string itsText = "<soap:Body";
+    ztXMLTextWriter::Settings itsSettings;
+    ztXMLFlatTree itsTree;
+    ztXMLFlatTree::Node itsBodyNode = 0;
+};
+
+TEST_F(halNReqXMLCommandPrinted, answerIsPrintedAndTheBodyClosed) {
+    answerWith("<r><PingResponse a=\"1\"><item>x &amp; y</item><item/></PingResponse></r>");
+    bool printed = false;
+    ASSERT_EQ(readPrinted(halTest::written(itsAnswer), printed), ztErr_noError);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(itsText, "<soap:Body><PingResponse a=\"1\" xmlns=\"urn:x\"><item>x &amp; y</item>"
+                       "<item /></PingResponse></soap:Body>");
+    EXPECT_TRUE(itsTree.noChildren(itsBodyNode));
+}
+
+TEST_F(halNReqXMLCommandPrinted, failedAnswersLeaveTheTextAsItWas) {
+    answerWith("<r><PingResponse a=\"1\"><item>text</item><!--c--></PingResponse><x/></r>");
+    const Bytes whole = halTest::written(itsAnswer);
+    bool printed = false;
+    for (size_t length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        EXPECT_THROW(readPrinted(Bytes(whole.begin(), whole.begin() + length), printed),
+                     std::out_of_range);
+        EXPECT_EQ(itsText, "<soap:Body");
+    }
+    const Bytes stray = Bytes{4} + bytes("a") + Bytes{0, 5, 5, 0};
+    EXPECT_THROW(readPrinted(stray, printed), ztException);
+    EXPECT_EQ(itsText, "<soap:Body");
+    EXPECT_TRUE(itsTree.noChildren(itsBodyNode));
+}
+
+// An attribute after its element's content fits no single pass: the answer is read again
+// into the tree, from its start.
+TEST_F(halNReqXMLCommandPrinted, answerWithALateAttributeGoesIntoTheTree) {
+    const Bytes late = Bytes{4} + bytes("R") + Bytes{0, 7, 0} + bytes("x") + Bytes{0, 6} +
+                       bytes("k") + Bytes{0} + bytes("v") + Bytes{0, 5, 0};
+    bool printed = true;
+    ASSERT_EQ(readPrinted(late, printed), ztErr_noError);
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(itsText, "<soap:Body");
+    std::string tree;
+    printXml(itsTree, itsBodyNode, tree, false, false, false);
+    EXPECT_EQ(tree, "<soap:Body><R k=\"v\">x</R></soap:Body>");
 }
 
 } // namespace
