@@ -14,7 +14,11 @@
 #include "netobjects/ztNetReader.h"
 #include "netobjects/ztZlibCodec.h"
 #include "util/ztWSDL.h"
+#include "util/ztXMLNetReplay.h"
+#include "util/ztXMLPrinter.h"
+#include "util/ztXMLTextWriter.h"
 #include "ztcentral/catalog/ztCentralWSDL.h"
+#include "ztxmlint/halNReqXMLCommand.h"
 #include "ztxmlint/xmlJsonFrontEnd.h"
 #include "ztxmlint/xmlNetForm.h"
 #include "ztxmlint/xmlSoapEnvelope.h"
@@ -162,17 +166,41 @@ xmlDialect dialectOf(int64_t inDialect) {
     }
 }
 
-// The answer's way through the library after its body has arrived: replayed below the
-// response document's body, typed, renamed as the dispatcher does, rendered.
-size_t renderFromNetForm(const std::vector<uint8_t>& inForm, xmlDialect inDialect, bool inTyped) {
-    TiXmlDocument response;
-    writeEnvelope(response, "soap", xmlSoapEnvelopeNamespace, inDialect);
+// The response document as the dispatcher starts it, in its flat form, and its body.
+struct Response {
     ztXMLFlatTree tree;
-    tree.appendCopy(ztXMLFlatTree::document, response);
-    const auto body = tree.firstChildElement(
-        tree.firstChildElement(ztXMLFlatTree::document, "soap:Envelope"), "soap:Body");
-    ztNetReader reader(inForm.data(), inForm.size());
-    readNetFormXML(reader, tree, body);
+    ztXMLFlatTree::Node body = 0;
+    // A SOAP answer is printed into the response while it is read: the text up to the
+    // body's open start tag, the text after the body, and how to print in between.
+    std::string text;
+    std::string tail;
+    ztXMLTextWriter::Settings settings;
+
+    explicit Response(xmlDialect inDialect) {
+        TiXmlDocument response;
+        writeEnvelope(response, "soap", xmlSoapEnvelopeNamespace, inDialect);
+        tree.appendCopy(ztXMLFlatTree::document, response);
+        body = tree.firstChildElement(
+            tree.firstChildElement(ztXMLFlatTree::document, "soap:Envelope"), "soap:Body");
+        if (inDialect != xmlDialect_soap)
+            return;
+        settings.depth =
+            printXmlAround(tree, ztXMLFlatTree::document, body, text, tail, false, false);
+        settings.openName = tree.value(body);
+        settings.topLevelAttributeName = "xmlns";
+        settings.topLevelAttributeValue = "urn:bench";
+    }
+};
+
+// The answer's way through the library once its body is read (below ioResponse's body, or
+// printed into its text for SOAP): typed, renamed as the dispatcher does, rendered.
+size_t finishAnswer(Response& ioResponse, bool inPrinted, xmlDialect inDialect, bool inTyped) {
+    if (inPrinted) {
+        ioResponse.text += ioResponse.tail;
+        return ioResponse.text.size();
+    }
+    ztXMLFlatTree& tree = ioResponse.tree;
+    const auto body = ioResponse.body;
     const auto answer = tree.firstChildElement(body);
     if (inTyped)
         conversion().convertResponse(centralWSDL(), centralWSDL().getOutputElement("GetDNSRecords"),
@@ -186,6 +214,18 @@ size_t renderFromNetForm(const std::vector<uint8_t>& inForm, xmlDialect inDialec
     std::string text;
     renderAnswer(tree, body, inDialect, "1", false, false, text);
     return text.size();
+}
+
+// The answer's way through the library after its body has arrived.
+size_t renderFromNetForm(const std::vector<uint8_t>& inForm, xmlDialect inDialect, bool inTyped) {
+    Response response(inDialect);
+    ztNetReader reader(inForm.data(), inForm.size());
+    bool printed = false;
+    if (inDialect == xmlDialect_soap)
+        printed = printNetFormXML(reader, response.text, response.settings);
+    if (!printed)
+        readNetFormXML(reader, response.tree, response.body);
+    return finishAnswer(response, printed, inDialect, inTyped);
 }
 
 // Args: dialect, typed, records.
@@ -375,16 +415,82 @@ void BM_BigAnswerDecryptInflate(benchmark::State& ioState) {
     ioState.counters["plain_bytes"] = static_cast<double>(wire.plainBytes);
 }
 
-// Arg: dialect (SOAP untyped, JSON-RPC typed, as the gateway answers them).
+// Reading the net form and nothing else: every record's tag dispatched and every string's
+// end found, as any use of the answer must, with events that do nothing. With decrypting,
+// inflating and collecting the body as the library does (a new buffer per answer), the floor
+// under printing the answer in any form.
+struct DiscardingSink {
+    size_t events = 0;
+    void document(std::string_view) { ++events; }
+    void declaration(std::string_view, std::string_view, std::string_view) { ++events; }
+    void comment(std::string_view) { ++events; }
+    void startElement(std::string_view) { ++events; }
+    void endElement() { ++events; }
+    void attribute(std::string_view, std::string_view) { ++events; }
+    void text(std::string_view, bool) { ++events; }
+    void unknown(std::string_view) { ++events; }
+};
+
+// Arg receive: 1 decrypts, inflates and collects every packet first; 0 reads the body
+// where it already lies, the records alone.
+void BM_BigAnswerReadAlone(benchmark::State& ioState) {
+    const Wire& wire = bigAnswerWire();
+    const std::vector<uint8_t>& form = answerNetForm(kBigAnswerRecords);
+    const bool receiving = ioState.range(0) != 0;
+    std::vector<uint8_t> scratch;
+    size_t events = 0;
+    for (auto _ : ioState) {
+        std::vector<uint8_t> body;
+        if (receiving)
+            receive(wire, scratch, body, true);
+        const std::vector<uint8_t>& read = receiving ? body : form;
+        ztNetReader reader(read.data(), read.size());
+        DiscardingSink sink;
+        ztReplayNetFormXML(reader, sink);
+        events = sink.events;
+    }
+    ioState.SetBytesProcessed(ioState.iterations() * static_cast<int64_t>(wire.plainBytes));
+    ioState.counters["events"] = static_cast<double>(events);
+}
+
+// Arg: dialect (SOAP untyped, JSON-RPC typed, as the gateway answers them). Each packet is
+// decrypted and inflated, then handed to the library's own request object as the handler
+// hands it: the request collects the body and reads it (SOAP: printed into the response).
 void BM_BigAnswerThroughLibrary(benchmark::State& ioState) {
     const Wire& wire = bigAnswerWire();
     const xmlDialect dialect = dialectOf(ioState.range(0));
+    TiXmlDocument command;
+    command.LinkEndChild(new TiXmlElement("GetDNSRecords"));
     std::vector<uint8_t> scratch;
-    std::vector<uint8_t> body;
+    std::vector<uint8_t> packet;
     size_t size = 0;
     for (auto _ : ioState) {
-        receive(wire, scratch, body, true);
-        size = renderFromNetForm(body, dialect, dialect != xmlDialect_soap);
+        Response response(dialect);
+        std::unique_ptr<halNReqXMLCommand> request;
+        if (dialect == xmlDialect_soap)
+            request = std::make_unique<halNReqXMLCommand>(command, response.text, response.settings,
+                                                          response.tree, response.body, 0);
+        else
+            request = std::make_unique<halNReqXMLCommand>(command, response.tree, response.body, 0);
+        ztZlibCodec codec;
+        ztCipherSet receiver(kKey.data(), kKey.size(), kIV.data());
+        for (size_t i = 0; i < wire.packets.size(); ++i) {
+            const std::vector<uint8_t>& sealed = wire.packets[i];
+            scratch.resize(sealed.size());
+            receiver.decrypt(sealed.data(), scratch.data(), sealed.size());
+            size_t length = sealed.size();
+            const uint8_t* data = scratch.data();
+            if (wire.compressed[i]) {
+                codec.inflate(scratch.data(), sealed.size(), 1 << 24, packet, 0, length);
+                data = packet.data();
+            }
+            request->countPacket();
+            if (request->receiveData(data, static_cast<uint32_t>(length),
+                                     i + 1 == wire.packets.size()) != ztErr_noError)
+                ioState.SkipWithError("the answer was not read");
+        }
+        size =
+            finishAnswer(response, request->answerPrinted(), dialect, dialect != xmlDialect_soap);
     }
     ioState.SetBytesProcessed(ioState.iterations() * static_cast<int64_t>(wire.plainBytes));
     ioState.counters["answer_bytes"] = static_cast<double>(size);
@@ -399,6 +505,7 @@ BENCHMARK(BM_ParseJsonNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSoap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseXmlTinyXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigAnswerDecryptInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigAnswerReadAlone)->ArgName("receive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigAnswerThroughLibrary)
     ->ArgName("dialect")
     ->Arg(soap)

@@ -11,12 +11,14 @@
 #include "netobjects/ztNetReqConnect.h"
 #include "util/ztWSDL.h"
 #include "util/ztXMLPrinter.h"
+#include "util/ztXMLTextWriter.h"
 #include "util/ztXMLUtil.h"
 #include "ztxmlint/auNResMessage.h"
 #include "ztxmlint/halNReqGetReportFile.h"
 #include "ztxmlint/halNReqGetWSDL.h"
 #include "ztxmlint/halNReqGetWSDLInstance.h"
 #include "ztxmlint/halNReqXMLCommand.h"
+#include "ztxmlint/xmlNetForm.h"
 
 #include <tinyxml.h>
 
@@ -56,6 +58,72 @@ std::string renderings(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inAnswer
     return text;
 }
 
+// A SOAP answer printed while it is read into a response document must fail exactly when
+// reading it into a tree fails, and otherwise print exactly what the tree prints once its
+// answer elements have their namespace.
+void printCommandAnswer(const uint8_t* inData, size_t inSize, bool inTreeFailed, bool inIndent) {
+    const TiXmlDocument tree = commandTree();
+    ztXMLFlatTree expected;
+    const auto envelope =
+        expected.appendChild(ztXMLFlatTree::document, ztXMLFlatTree::Kind::element, "Envelope");
+    const auto body = expected.appendChild(envelope, ztXMLFlatTree::Kind::element, "Body");
+    ztXMLFlatTree response;
+    const auto responseBody = response.appendChild(
+        response.appendChild(ztXMLFlatTree::document, ztXMLFlatTree::Kind::element, "Envelope"),
+        ztXMLFlatTree::Kind::element, "Body");
+    std::string text;
+    std::string tail;
+    ztXMLTextWriter::Settings settings;
+    settings.depth = printXmlAround(response, ztXMLFlatTree::document, responseBody, text, tail,
+                                    inIndent, inIndent);
+    settings.openName = "Body";
+    settings.replaceControl = inIndent;
+    settings.indent = inIndent;
+    settings.topLevelAttributeName = "xmlns";
+    settings.topLevelAttributeValue = "urn:x";
+    const std::string head = text;
+    bool failed = false;
+    bool printed = false;
+    try {
+        ztNetReader input(inData, inSize);
+        halNReqXMLCommand command(tree, text, settings, response, responseBody, 0);
+        command.readData(input);
+        printed = command.answerPrinted();
+    } catch (const std::out_of_range&) {
+        failed = true;
+    } catch (const ztException&) {
+        failed = true;
+    }
+    if (failed != inTreeFailed || (failed && text != head))
+        __builtin_trap();
+    if (failed)
+        return;
+    try {
+        ztNetReader input(inData, inSize);
+        readNetFormXML(input, expected, body);
+    } catch (...) {
+        __builtin_trap();
+    }
+    for (auto child = expected.firstChildElement(body); child != 0;
+         child = expected.nextSiblingElement(child))
+        expected.setAttribute(child, "xmlns", "urn:x");
+    std::string wanted;
+    printXml(expected, ztXMLFlatTree::document, wanted, inIndent, false, inIndent);
+    if (!printed) {
+        // Read into the response's tree instead: the text is untouched.
+        if (text != head)
+            __builtin_trap();
+        for (auto child = response.firstChildElement(responseBody); child != 0;
+             child = response.nextSiblingElement(child))
+            response.setAttribute(child, "xmlns", "urn:x");
+        text.clear();
+        printXml(response, ztXMLFlatTree::document, text, inIndent, false, inIndent);
+        tail.clear();
+    }
+    if (text + tail != wanted)
+        __builtin_trap();
+}
+
 // An answer is read both into a TinyXML tree and into the flat tree that the dispatcher
 // uses: either both readers fail or both trees print the same in every form.
 void readCommandAnswer(const uint8_t* inData, size_t inSize) {
@@ -90,6 +158,8 @@ void readCommandAnswer(const uint8_t* inData, size_t inSize) {
     const auto copied = copy.appendCopy(ztXMLFlatTree::document, target);
     if (renderings(copy, copied) != renderings(flat, answer))
         __builtin_trap();
+    for (const bool indent : {false, true})
+        printCommandAnswer(inData, inSize, flatFailed, indent);
 }
 
 void read(Reader inReader, ztNetReader& ioInput) {
