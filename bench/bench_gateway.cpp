@@ -11,7 +11,17 @@
 #include "netobjects/ztNetObjectHandler.h"
 #include "ztcentral/server/ztCentralServer.h"
 #include "ztxmlint/halNReqLogin.h"
+#include "netobjects/ztDynamicNetWriter.h"
+#include "netobjects/ztNetReader.h"
+#include "util/ztServiceNamespace.h"
+#include "util/ztWSDL.h"
+#include "util/ztXMLPrinter.h"
+#include "util/ztXMLTextWriter.h"
+#include "ztcentral/catalog/ztCentralWSDL.h"
 #include "ztxmlint/halNReqXMLCommand.h"
+#include "ztxmlint/xmlJsonFrontEnd.h"
+#include "ztxmlint/xmlNetForm.h"
+#include "ztxmlint/xmlSoapEnvelope.h"
 #include "ztxmlint/xmlSessionManager.h"
 #include "ztxmlint/xmlWSDLConversion.h"
 #include "ztxmlint/ztXMLInt.h"
@@ -258,11 +268,106 @@ void BM_RsaPrivateKeyOperation(benchmark::State& ioState) {
     ioState.SetItemsProcessed(ioState.iterations());
 }
 
+// The server's answer to GetUsers (limit 1) in the net form, as the direct command gets it.
+const std::vector<uint8_t>& usersAnswer() {
+    static const std::vector<uint8_t> theForm = [] {
+        TiXmlDocument command;
+        command.Parse("<Envelope><GetUsers><limit>1</limit></GetUsers></Envelope>");
+        TiXmlElement answer("Body");
+        halNReqXMLCommand request(*command.RootElement(), &answer, 0);
+        setting().direct->performRequest(request);
+        ztDynamicNetWriter body(4096);
+        writeNetFormXML(body, answer);
+        return std::vector<uint8_t>(body.data(), body.data() + body.count());
+    }();
+    return theForm;
+}
+
+const ztWSDL& centralWSDL() {
+    static const ztWSDL theWSDL = [] {
+        ztDynamicNetWriter body(1 << 16);
+        ztCentralWSDL::writeInstance(body);
+        ztNetReader reader(body.data(), body.count());
+        ztWSDL wsdl;
+        wsdl.readFrom(reader);
+        return wsdl;
+    }();
+    return theWSDL;
+}
+
+// The texts alone, in process: the GetUsers request of the rows above read and its command
+// written in the net form, the server's answer read into the response and rendered (SOAP
+// printed while read; JSON-RPC typed), without sessions, locks, threads or the network. Any
+// gateway does at least this between the caller and the direct command, so the 1-thread rows
+// cannot come closer to the direct round trip than this much per call. Arg: 0 SOAP,
+// 1 JSON-RPC typed.
+void BM_GatewayTextsAlone(benchmark::State& ioState) {
+    const bool soap = ioState.range(0) == 0;
+    const std::string request =
+        soap ? "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
+               "soap/envelope/\"><soap:Body><GetUsers><session>" +
+                   setting().session +
+                   "</session><limit>1</limit></GetUsers></soap:Body></soap:Envelope>"
+             : R"({"jsonrpc":"2.0","method":"GetUsers","params":{"session":")" + setting().session +
+                   R"(","limit":1},"id":1})";
+    const xmlDialect dialect = soap ? xmlDialect_soap : xmlDialect_jsonRpc;
+    const std::vector<uint8_t>& answer = usersAnswer();
+    const ztWSDL& wsdl = centralWSDL();
+    const xmlWSDLConversion conversion;
+    size_t bytes = 0;
+    for (auto _ : ioState) {
+        TiXmlDocument document;
+        TiXmlElement* command = nullptr;
+        std::string id;
+        if (soap) {
+            parseRequestXml(request, document);
+            resolveMultiRefs(document);
+            command = document.RootElement()->FirstChildElement("soap:Body")->FirstChildElement();
+        } else {
+            command = parseJsonRpcRequest(request, document, "", id);
+            conversion.convertRequest(wsdl, wsdl.getInputElement("GetUsers"), *command, dialect);
+        }
+        TiXmlDocument response;
+        writeEnvelope(response, "soap", xmlSoapEnvelopeNamespace, dialect);
+        ztXMLFlatTree tree;
+        tree.appendCopy(ztXMLFlatTree::document, response);
+        const auto body = tree.firstChildElement(
+            tree.firstChildElement(ztXMLFlatTree::document, "soap:Envelope"), "soap:Body");
+        ztNetReader reader(answer.data(), answer.size());
+        std::string text;
+        if (soap) {
+            std::string tail;
+            ztXMLTextWriter::Settings settings;
+            settings.depth =
+                printXmlAround(tree, ztXMLFlatTree::document, body, text, tail, false, false);
+            settings.openName = tree.value(body);
+            settings.topLevelAttributeName = "xmlns";
+            settings.topLevelAttributeValue = xmlServiceNamespace;
+            halNReqXMLCommand written(*command->Parent(), text, settings, tree, body, 0);
+            written.readData(reader);
+            text += tail;
+        } else {
+            halNReqXMLCommand written(*command->Parent(), tree, body, 0);
+            written.readData(reader);
+            const auto result = tree.firstChildElement(body);
+            conversion.convertResponse(wsdl, wsdl.getOutputElement("GetUsers"), tree, result,
+                                       dialect);
+            tree.setValue(body, "response");
+            tree.setValue(result, "result");
+            renderAnswer(tree, body, dialect, id, false, false, text);
+        }
+        bytes = text.size();
+    }
+    ioState.SetItemsProcessed(ioState.iterations());
+    ioState.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
 } // namespace
 
 BENCHMARK(BM_RsaPrivateKeyOperation)->Threads(1)->Threads(2)->UseRealTime();
 BENCHMARK(BM_LoginThroughXmlRequest)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_TcpEcho)->UseRealTime();
+BENCHMARK(BM_GatewayTextsAlone)->ArgName("jsonrpc")->Arg(0)->Arg(1);
 BENCHMARK(BM_DirectXMLCommand)
     ->ArgName("direct")
     ->Arg(1)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,13 @@ bool ztWSDL::NoCaseLess::operator()(std::string_view inLeft, std::string_view in
     return compareNoCase(inLeft, inRight) < 0;
 }
 
-ztWSDL::ztWSDL() : itsDocument(std::make_unique<TiXmlDocument>()) {
+struct ztWSDL::Derived {
+    std::mutex mutex;
+    std::shared_ptr<void> value;
+};
+
+ztWSDL::ztWSDL()
+    : itsDocument(std::make_unique<TiXmlDocument>()), itsDerived(std::make_unique<Derived>()) {
     itsDocument->LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
     auto* definitions = new TiXmlElement("wsdl:definitions");
     itsDocument->LinkEndChild(definitions);
@@ -146,6 +153,22 @@ ztWSDL::ztWSDL(ztWSDL&& inOther) noexcept = default;
 ztWSDL& ztWSDL::operator=(ztWSDL&& inOther) noexcept = default;
 ztWSDL::~ztWSDL() = default;
 
+std::shared_ptr<void> ztWSDL::derived(const std::function<std::shared_ptr<void>()>& inMake) const {
+    if (!itsDerived)
+        return inMake();
+    std::lock_guard<std::mutex> lock(itsDerived->mutex);
+    if (!itsDerived->value)
+        itsDerived->value = inMake();
+    return itsDerived->value;
+}
+
+void ztWSDL::dropDerived() {
+    if (!itsDerived)
+        itsDerived = std::make_unique<Derived>();
+    std::lock_guard<std::mutex> lock(itsDerived->mutex);
+    itsDerived->value.reset();
+}
+
 void ztWSDL::readFrom(ztNetReader& ioReader) {
     // Everything is read into locals first: a truncated answer must not leave the index
     // pointing into a half-built or freed document.
@@ -159,6 +182,7 @@ void ztWSDL::readFrom(ztNetReader& ioReader) {
     TypeLookup lookup = indexTypes(types);
     const auto commands = readCommandList(ioReader);
 
+    dropDerived();
     itsDocument = std::move(document);
     itsWSDLDefinitions = definitions;
     itsWSDLTypes = types;
@@ -178,6 +202,7 @@ TiXmlElement* ztWSDL::addSimpleType(const std::string& inName, uint32_t inKind,
     TiXmlElement* parent = ioParent ? ioParent : itsWSDLTypes;
     if (parent == nullptr)
         return nullptr;
+    dropDerived();
     auto* simpleType = new TiXmlElement("s:simpleType");
     parent->LinkEndChild(simpleType);
     if (!inName.empty()) {
@@ -197,6 +222,7 @@ void ztWSDL::addCommand(const std::string& inName, const std::string& inInfo) {
     const auto theOutput = itsWSDLTypeLookup.find(kTypePrefix + inName + "Response");
     ztAssert((theInput != itsWSDLTypeLookup.end()) && (theOutput != itsWSDLTypeLookup.end()));
     ztAssert(itsWSDLCommands.find(inName) == itsWSDLCommands.end());
+    dropDerived();
     Command command;
     command.itsName = inName;
     command.itsInfo = inInfo;

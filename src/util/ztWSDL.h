@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <forward_list>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -111,7 +112,16 @@ public:
     const TiXmlElement* types() const { return itsWSDLTypes; }
     const CommandMap& commands() const { return itsWSDLCommands; }
 
+    // What a user of the model derives from it once, such as the typed conversion's study of
+    // its declarations: made by inMake on the first call, then handed out as it is, to any
+    // thread. Every change to the model drops it, and it goes with the model. One slot, for
+    // one kind of user.
+    std::shared_ptr<void> derived(const std::function<std::shared_ptr<void>()>& inMake) const;
+
 private:
+    struct Derived;
+    void dropDerived();
+
     TypeLookup itsWSDLTypeLookup;
     CommandMap itsWSDLCommands;
     CommandNameSet itsWSDLCommandNames;
@@ -121,4 +131,5 @@ private:
     // The texts that simple types point at through their user data; a list, so that the
     // addresses stay put while more are added.
     std::forward_list<std::string> itsDocumentation;
+    std::unique_ptr<Derived> itsDerived; // null only in a model moved from
 };

@@ -11,6 +11,8 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <strings.h>
 #include <unordered_map>
 #include <utility>
@@ -248,9 +250,9 @@ uint32_t xmlWSDLConversion::getElementType(const ztWSDL& inWSDL, const TiXmlElem
     return kind;
 }
 
-// One conversion of one tree. The kinds and child maps of the declarations met are kept for
-// the walk: a list of a hundred objects studies its item's declaration once, not a hundred
-// times. Kept no longer, since the WSDL may be replaced between requests.
+// One conversion of one tree. The kinds and child maps of the declarations met are studied
+// once per model and kept with it (a replaced or changed WSDL starts afresh): a list of a
+// hundred objects, or a hundred requests, study the item's declaration once.
 struct xmlWSDLConversion::Walk {
     // What the conversion rewrites besides names and marks, by declared type.
     enum class Role { plain, propertyList, reference, objectType };
@@ -262,11 +264,33 @@ struct xmlWSDLConversion::Walk {
         const char* mark = nullptr; // the "type" an answer element gets, null for none
     };
 
+    // What the model's declarations were found to be, kept with the model: every request
+    // of a command meets the same few declarations, and studying them again each time cost
+    // more than the conversion itself.
+    struct Studies {
+        std::mutex mutex;
+        std::unordered_map<const TiXmlElement*, std::unique_ptr<const Declared>> declared;
+    };
+
+    Walk(const ztWSDL& inWSDL, xmlDialect inDialect)
+        : itsWSDL(inWSDL), itsDialect(inDialect),
+          itsStudies(std::static_pointer_cast<Studies>(
+              inWSDL.derived([] { return std::make_shared<Studies>(); }))) {}
+
     const Declared& declared(const TiXmlElement& inDeclaration) {
-        const auto [found, added] = itsCache.try_emplace(&inDeclaration);
-        if (added)
-            study(inDeclaration, found->second);
-        return found->second;
+        // The walk's own look-up first: the shared one takes a lock.
+        const auto [seen, added] = itsSeen.try_emplace(&inDeclaration, nullptr);
+        if (!added)
+            return *seen->second;
+        std::lock_guard<std::mutex> lock(itsStudies->mutex);
+        auto& studied = itsStudies->declared[&inDeclaration];
+        if (!studied) {
+            auto fresh = std::make_unique<Declared>();
+            study(inDeclaration, *fresh);
+            studied = std::move(fresh);
+        }
+        seen->second = studied.get();
+        return *studied;
     }
 
     void study(const TiXmlElement& inDeclaration, Declared& outDeclared) const {
@@ -285,14 +309,15 @@ struct xmlWSDLConversion::Walk {
 
     const ztWSDL& itsWSDL;
     xmlDialect itsDialect;
-    std::unordered_map<const TiXmlElement*, Declared> itsCache;
+    std::shared_ptr<Studies> itsStudies;
+    std::unordered_map<const TiXmlElement*, const Declared*> itsSeen;
 };
 
 void xmlWSDLConversion::convertRequest(const ztWSDL& inWSDL, const TiXmlElement* inDeclaration,
                                        TiXmlElement& ioCommand, xmlDialect inDialect) const {
     if (inDeclaration == nullptr || inDialect == xmlDialect_soap)
         return;
-    Walk walk{inWSDL, inDialect, {}};
+    Walk walk(inWSDL, inDialect);
     requestElement(walk, *inDeclaration, ioCommand, 0);
 }
 
@@ -301,7 +326,7 @@ void xmlWSDLConversion::convertResponse(const ztWSDL& inWSDL, const TiXmlElement
                                         xmlDialect inDialect) const {
     if (inDeclaration == nullptr || inDialect == xmlDialect_soap)
         return;
-    Walk walk{inWSDL, inDialect, {}};
+    Walk walk(inWSDL, inDialect);
     responseElement(walk, *inDeclaration, ioTree, inAnswer, 0);
 }
 

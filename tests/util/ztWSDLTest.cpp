@@ -302,3 +302,32 @@ TEST(ztWSDL, aTruncatedAnswerLeavesTheModelAsItWas) {
 }
 
 } // namespace
+
+namespace {
+
+// What users derive from a model is made once and kept, and goes with every change.
+TEST(ztWSDL, derivedDataIsMadeOnceAndDroppedByEveryChange) {
+    int made = 0;
+    const auto make = [&made] { return std::make_shared<int>(++made); };
+    const auto valueOf = [&](const ztWSDL& inWSDL) {
+        return *std::static_pointer_cast<int>(inWSDL.derived(make));
+    };
+    ztWSDL wsdl;
+    EXPECT_EQ(valueOf(wsdl), 1);
+    EXPECT_EQ(valueOf(wsdl), 1);
+    wsdl.addSimpleType("Port", ztWSDL::type_unsignedInt, "", nullptr);
+    EXPECT_EQ(valueOf(wsdl), 2);
+    ztDynamicNetWriter body = wsdlInstanceBody(kServerWSDL, kCommands);
+    ztNetReader reader(body.data(), body.count());
+    wsdl.readFrom(reader);
+    EXPECT_EQ(valueOf(wsdl), 3);
+    EXPECT_EQ(valueOf(wsdl), 3);
+    // A failed read changes nothing, so what was derived stays.
+    ztNetReader cut(body.data(), 3);
+    EXPECT_THROW(wsdl.readFrom(cut), std::out_of_range);
+    EXPECT_EQ(valueOf(wsdl), 3);
+    const ztWSDL moved(std::move(wsdl));
+    EXPECT_EQ(valueOf(moved), 3);
+}
+
+} // namespace

@@ -76,9 +76,9 @@ const char* const kSchema =
     "<s:element name=\"Empty\" />"
     "</s:schema></wsdl:types></wsdl:definitions>";
 
-ztWSDL loadSchema() {
+ztWSDL loadSchema(const std::string& inSchema = kSchema) {
     TiXmlDocument document;
-    document.Parse(kSchema);
+    document.Parse(inSchema.c_str());
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
     ztDynamicNetWriter body(1024);
     {
@@ -325,6 +325,32 @@ TEST_F(xmlWSDLConversionTest, AnswersAsJsonPerDialect) {
         ztXMLUtil::writeJson(answered.tree, answered.element, json, -1);
         EXPECT_EQ(json, row.json);
     }
+}
+
+// Declarations are studied once and kept with the model: a model that changes, or a new one,
+// must be studied afresh, never answered from what an earlier one declared.
+TEST_F(xmlWSDLConversionTest, AChangedModelIsStudiedAfresh) {
+    const auto countAs = [this](const ztWSDL& inWSDL) {
+        Answer answered = answer("<count>4</count><items><item><count>5</count></item></items>");
+        itsConversion.convertResponse(inWSDL, inWSDL.getOutputElement("Put"), answered.tree,
+                                      answered.element, xmlDialect_jsonRpc);
+        std::string json;
+        ztXMLUtil::writeJson(answered.tree, answered.element, json, -1);
+        return json;
+    };
+    std::string stringCounts = kSchema;
+    for (size_t at = stringCounts.find("\"count\" type=\"s:int\""); at != std::string::npos;
+         at = stringCounts.find("\"count\" type=\"s:int\"", at))
+        stringCounts.replace(at, 21, "\"count\" type=\"s:string\"");
+    const std::string typed = R"({"count":4,"items":[{"count":5}]})";
+    const std::string untyped = R"({"count":"4","items":[{"count":"5"}]})";
+    EXPECT_EQ(countAs(itsWSDL), typed);
+    EXPECT_EQ(countAs(itsWSDL), typed);
+    itsWSDL = loadSchema(stringCounts);
+    EXPECT_EQ(countAs(itsWSDL), untyped);
+    const ztWSDL other = loadSchema();
+    EXPECT_EQ(countAs(other), typed);
+    EXPECT_EQ(countAs(itsWSDL), untyped);
 }
 
 TEST_F(xmlWSDLConversionTest, RestXmlAnswersKeepPairsAndGetReferences) {
