@@ -1,48 +1,49 @@
 // XML events into a flat tree.
 #include "util/ztXMLFlatWriter.h"
 
-namespace {
-
-const char* orEmpty(const char* inText) {
-    return inText ? inText : "";
-}
-
-} // namespace
+#include "util/ztXMLNetReplay.h"
 
 using Kind = ztXMLFlatTree::Kind;
 
-void ztXMLFlatWriter::declaration(const char* inVersion, const char* inEncoding,
-                                  const char* inStandalone) {
-    itsTree.appendDeclaration(itsCurrentNode, inVersion ? inVersion : "1.0",
-                              inEncoding ? inEncoding : "utf-8", orEmpty(inStandalone));
+void ztXMLFlatWriter::build(ztNetReader& ioReader) {
+    ztReplayNetFormXML(ioReader, *this);
 }
 
-void ztXMLFlatWriter::startElement(const char* inName) {
-    itsCurrentNode = itsTree.appendChild(itsCurrentNode, Kind::element, orEmpty(inName));
+void ztXMLFlatWriter::declaration(const char* inVersion, const char* inEncoding,
+                                  const char* inStandalone) {
+    declaration(inVersion ? inVersion : "1.0", inEncoding ? inEncoding : "utf-8",
+                view(inStandalone));
+}
+
+void ztXMLFlatWriter::declaration(std::string_view inVersion, std::string_view inEncoding,
+                                  std::string_view inStandalone) {
+    itsTree.appendDeclaration(itsCurrentNode, inVersion, inEncoding, inStandalone);
+}
+
+void ztXMLFlatWriter::startElement(std::string_view inName) {
+    itsCurrentNode = itsTree.appendChild(itsCurrentNode, Kind::element, inName);
 }
 
 void ztXMLFlatWriter::endElement() {
     itsCurrentNode = itsTree.parent(itsCurrentNode);
 }
 
-void ztXMLFlatWriter::text(const char* inText, bool inIsCData) {
-    if (!inText || !*inText)
+void ztXMLFlatWriter::text(std::string_view inText, bool inIsCData) {
+    if (inText.empty())
         return;
     itsTree.appendChild(itsCurrentNode, Kind::text, inText, inIsCData);
 }
 
-void ztXMLFlatWriter::attribute(const char* inName, const char* inValue) {
-    if (!inName || !*inName || !itsTree.isElement(itsCurrentNode))
+void ztXMLFlatWriter::attribute(std::string_view inName, std::string_view inValue) {
+    if (inName.empty() || !itsTree.isElement(itsCurrentNode))
         return;
-    itsTree.setAttribute(itsCurrentNode, inName, orEmpty(inValue));
+    itsTree.setAttribute(itsCurrentNode, inName, inValue);
 }
 
-void ztXMLFlatWriter::comment(const char* inText) {
-    itsTree.appendChild(itsCurrentNode, Kind::comment, orEmpty(inText));
+void ztXMLFlatWriter::comment(std::string_view inText) {
+    itsTree.appendChild(itsCurrentNode, Kind::comment, inText);
 }
 
-void ztXMLFlatWriter::document(const char*) {}
-
-void ztXMLFlatWriter::unknown(const char* inText) {
-    itsTree.appendChild(itsCurrentNode, Kind::unknown, orEmpty(inText));
+void ztXMLFlatWriter::unknown(std::string_view inText) {
+    itsTree.appendChild(itsCurrentNode, Kind::unknown, inText);
 }

@@ -50,7 +50,7 @@ void readNetFormXML(ztNetReader& ioReader, ztXMLFlatTree& ioTree, ztXMLFlatTree:
     ioTree.reserve(std::min<size_t>(remaining / 8, size_t{1} << 21), remaining);
     ztXMLFlatWriter writer(ioTree, inTarget);
     try {
-        writer.replay(ioReader);
+        writer.build(ioReader);
     } catch (...) {
         ioTree.removeChildrenAfter(inTarget, lastKept);
         throw;
