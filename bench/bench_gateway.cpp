@@ -284,15 +284,7 @@ const std::vector<uint8_t>& usersAnswer() {
 }
 
 const ztWSDL& centralWSDL() {
-    static const ztWSDL theWSDL = [] {
-        ztDynamicNetWriter body(1 << 16);
-        ztCentralWSDL::writeInstance(body);
-        ztNetReader reader(body.data(), body.count());
-        ztWSDL wsdl;
-        wsdl.readFrom(reader);
-        return wsdl;
-    }();
-    return theWSDL;
+    return ztCentralWSDL::clientModel();
 }
 
 // The texts alone, in process: the GetUsers request of the rows above read and its command

@@ -42,15 +42,7 @@ namespace {
 constexpr uint32_t kMaxDataSize = 30000; // object data per packet, as the handler cuts it
 
 const ztWSDL& centralWSDL() {
-    static const ztWSDL theWSDL = [] {
-        ztDynamicNetWriter body(1 << 16);
-        ztCentralWSDL::writeInstance(body);
-        ztNetReader reader(body.data(), body.count());
-        ztWSDL wsdl;
-        wsdl.readFrom(reader);
-        return wsdl;
-    }();
-    return theWSDL;
+    return ztCentralWSDL::clientModel();
 }
 
 const xmlWSDLConversion& conversion() {
@@ -378,13 +370,12 @@ const Wire& bigAnswerWire() {
     return theWire;
 }
 
-// Decrypts and inflates every packet into ioBody, as the endpoint and the packet layer do,
-// and collects the object data as the request does. Returns the body's length.
-size_t receive(const Wire& inWire, std::vector<uint8_t>& ioScratch, std::vector<uint8_t>& ioBody,
-               bool inCollect) {
+// Decrypts and inflates every packet as the endpoint and the packet layer do, and hands each
+// packet's object data to inTake(data, length, last). Returns the data's length.
+template <class Take>
+size_t receive(const Wire& inWire, std::vector<uint8_t>& ioScratch, const Take& inTake) {
     ztZlibCodec codec;
     ztCipherSet receiver(kKey.data(), kKey.size(), kIV.data());
-    ioBody.clear();
     std::vector<uint8_t> packet;
     size_t total = 0;
     for (size_t i = 0; i < inWire.packets.size(); ++i) {
@@ -398,8 +389,7 @@ size_t receive(const Wire& inWire, std::vector<uint8_t>& ioScratch, std::vector<
             data = packet.data();
         }
         total += length;
-        if (inCollect)
-            ioBody.insert(ioBody.end(), data, data + length);
+        inTake(data, length, i + 1 == inWire.packets.size());
     }
     return total;
 }
@@ -407,9 +397,8 @@ size_t receive(const Wire& inWire, std::vector<uint8_t>& ioScratch, std::vector<
 void BM_BigAnswerDecryptInflate(benchmark::State& ioState) {
     const Wire& wire = bigAnswerWire();
     std::vector<uint8_t> scratch;
-    std::vector<uint8_t> body;
     for (auto _ : ioState)
-        benchmark::DoNotOptimize(receive(wire, scratch, body, false));
+        benchmark::DoNotOptimize(receive(wire, scratch, [](const uint8_t*, size_t, bool) {}));
     ioState.SetBytesProcessed(ioState.iterations() * static_cast<int64_t>(wire.plainBytes));
     ioState.counters["wire_bytes"] = static_cast<double>(wire.wireBytes);
     ioState.counters["plain_bytes"] = static_cast<double>(wire.plainBytes);
@@ -442,7 +431,9 @@ void BM_BigAnswerReadAlone(benchmark::State& ioState) {
     for (auto _ : ioState) {
         std::vector<uint8_t> body;
         if (receiving)
-            receive(wire, scratch, body, true);
+            receive(wire, scratch, [&body](const uint8_t* inData, size_t inLength, bool) {
+                body.insert(body.end(), inData, inData + inLength);
+            });
         const std::vector<uint8_t>& read = receiving ? body : form;
         ztNetReader reader(read.data(), read.size());
         DiscardingSink sink;
@@ -462,7 +453,6 @@ void BM_BigAnswerThroughLibrary(benchmark::State& ioState) {
     TiXmlDocument command;
     command.LinkEndChild(new TiXmlElement("GetDNSRecords"));
     std::vector<uint8_t> scratch;
-    std::vector<uint8_t> packet;
     size_t size = 0;
     for (auto _ : ioState) {
         Response response(dialect);
@@ -472,23 +462,12 @@ void BM_BigAnswerThroughLibrary(benchmark::State& ioState) {
                                                           response.tree, response.body, 0);
         else
             request = std::make_unique<halNReqXMLCommand>(command, response.tree, response.body, 0);
-        ztZlibCodec codec;
-        ztCipherSet receiver(kKey.data(), kKey.size(), kIV.data());
-        for (size_t i = 0; i < wire.packets.size(); ++i) {
-            const std::vector<uint8_t>& sealed = wire.packets[i];
-            scratch.resize(sealed.size());
-            receiver.decrypt(sealed.data(), scratch.data(), sealed.size());
-            size_t length = sealed.size();
-            const uint8_t* data = scratch.data();
-            if (wire.compressed[i]) {
-                codec.inflate(scratch.data(), sealed.size(), 1 << 24, packet, 0, length);
-                data = packet.data();
-            }
+        receive(wire, scratch, [&](const uint8_t* inData, size_t inLength, bool inLast) {
             request->countPacket();
-            if (request->receiveData(data, static_cast<uint32_t>(length),
-                                     i + 1 == wire.packets.size()) != ztErr_noError)
+            if (request->receiveData(inData, static_cast<uint32_t>(inLength), inLast) !=
+                ztErr_noError)
                 ioState.SkipWithError("the answer was not read");
-        }
+        });
         size =
             finishAnswer(response, request->answerPrinted(), dialect, dialect != xmlDialect_soap);
     }

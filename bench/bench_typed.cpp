@@ -29,15 +29,7 @@ constexpr const char* kAddress = "127.0.26.40";
 constexpr int kZones = 100;
 
 const ztWSDL& centralWSDL() {
-    static const ztWSDL theWSDL = [] {
-        ztDynamicNetWriter body(1 << 16);
-        ztCentralWSDL::writeInstance(body);
-        ztNetReader reader(body.data(), body.count());
-        ztWSDL wsdl;
-        wsdl.readFrom(reader);
-        return wsdl;
-    }();
-    return theWSDL;
+    return ztCentralWSDL::clientModel();
 }
 
 // A GetDNSZones answer as the stand-in writes it, with kZones zones.

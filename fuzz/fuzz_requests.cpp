@@ -43,15 +43,7 @@ constexpr const char* kTypedCommands[] = {
     "SetDNSZoneOptions", "AddPropertyDefinition", "GetIPAMRecord", "SetObjectAccess"};
 
 const ztWSDL& centralWSDL() {
-    static const ztWSDL theWSDL = [] {
-        ztDynamicNetWriter body(1 << 16);
-        ztCentralWSDL::writeInstance(body);
-        ztNetReader reader(body.data(), body.count());
-        ztWSDL wsdl;
-        wsdl.readFrom(reader);
-        return wsdl;
-    }();
-    return theWSDL;
+    return ztCentralWSDL::clientModel();
 }
 
 // The command element of the request, or null when the text was refused.

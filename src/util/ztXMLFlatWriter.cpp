@@ -9,12 +9,6 @@ void ztXMLFlatWriter::build(ztNetReader& ioReader) {
     ztReplayNetFormXML(ioReader, *this);
 }
 
-void ztXMLFlatWriter::declaration(const char* inVersion, const char* inEncoding,
-                                  const char* inStandalone) {
-    declaration(inVersion ? inVersion : "1.0", inEncoding ? inEncoding : "utf-8",
-                view(inStandalone));
-}
-
 void ztXMLFlatWriter::declaration(std::string_view inVersion, std::string_view inEncoding,
                                   std::string_view inStandalone) {
     itsTree.appendDeclaration(itsCurrentNode, inVersion, inEncoding, inStandalone);

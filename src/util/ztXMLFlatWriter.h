@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-class ztXMLFlatWriter final : public ztXMLWriter {
+class ztXMLFlatWriter final : public ztXMLViewWriter {
 public:
     // Appends below inNode of ioTree, which must outlive the writer.
     ztXMLFlatWriter(ztXMLFlatTree& ioTree, ztXMLFlatTree::Node inNode)
@@ -17,36 +17,29 @@ public:
     // into the tree, calling this writer's events directly.
     void build(ztNetReader& ioReader);
 
-    // Defaults: version "1.0", encoding "utf-8", no standalone value.
-    void declaration(const char* inVersion, const char* inEncoding,
-                     const char* inStandalone) override;
+    // The events, as ztXMLWriter describes them (the NUL-terminated ones forward here).
+    using ztXMLViewWriter::attribute;
+    using ztXMLViewWriter::comment;
+    using ztXMLViewWriter::declaration;
+    using ztXMLViewWriter::document;
+    using ztXMLViewWriter::startElement;
+    using ztXMLViewWriter::text;
+    using ztXMLViewWriter::unknown;
+    void declaration(std::string_view inVersion, std::string_view inEncoding,
+                     std::string_view inStandalone) override;
     void finish() override {}
-    void startElement(const char* inName) override { startElement(view(inName)); }
+    void startElement(std::string_view inName) override;
     void endElement() override;
     // An empty text adds nothing.
-    void text(const char* inText, bool inIsCData) override { text(view(inText), inIsCData); }
+    void text(std::string_view inText, bool inIsCData) override;
     // Sets the attribute when the current node is an element; a nameless one is dropped.
-    void attribute(const char* inName, const char* inValue) override {
-        attribute(view(inName), view(inValue));
-    }
-    void comment(const char* inText) override { comment(view(inText)); }
+    void attribute(std::string_view inName, std::string_view inValue) override;
+    void comment(std::string_view inText) override;
     // Adds nothing: the children that follow land on the current node.
-    void document(const char*) override {}
-    void unknown(const char* inText) override { unknown(view(inText)); }
-
-    // The same events with the strings' lengths known (the net form's views).
-    void declaration(std::string_view inVersion, std::string_view inEncoding,
-                     std::string_view inStandalone);
-    void startElement(std::string_view inName);
-    void text(std::string_view inText, bool inIsCData);
-    void attribute(std::string_view inName, std::string_view inValue);
-    void comment(std::string_view inText);
-    void document(std::string_view) {}
-    void unknown(std::string_view inText);
+    void document(std::string_view) override {}
+    void unknown(std::string_view inText) override;
 
 private:
-    static std::string_view view(const char* inText) { return inText ? inText : ""; }
-
     ztXMLFlatTree& itsTree;
     ztXMLFlatTree::Node itsCurrentNode;
 };

@@ -16,12 +16,6 @@ void ztXMLTextWriter::print(ztNetReader& ioReader) {
     ztReplayNetFormXML(ioReader, *this);
 }
 
-void ztXMLTextWriter::declaration(const char* inVersion, const char* inEncoding,
-                                  const char* inStandalone) {
-    declaration(inVersion ? inVersion : "1.0", inEncoding ? inEncoding : "utf-8",
-                view(inStandalone));
-}
-
 void ztXMLTextWriter::declaration(std::string_view inVersion, std::string_view inEncoding,
                                   std::string_view inStandalone) {
     if (itsFinished)

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-class ztXMLTextWriter final : public ztXMLWriter {
+class ztXMLTextWriter final : public ztXMLViewWriter {
 public:
     struct Settings {
         // The element whose start tag ends the text so far (its name, for the end tag) and
@@ -49,35 +49,29 @@ public:
     // and prints it, calling this writer's events directly.
     void print(ztNetReader& ioReader);
 
-    // The events, as ztXMLWriter describes them. A null text is taken as empty.
-    // Same defaults as the flat tree's writer: version "1.0", encoding "utf-8".
-    void declaration(const char* inVersion, const char* inEncoding,
-                     const char* inStandalone) override;
+    // The events, as ztXMLWriter describes them (the NUL-terminated ones forward here).
+    using ztXMLViewWriter::attribute;
+    using ztXMLViewWriter::comment;
+    using ztXMLViewWriter::declaration;
+    using ztXMLViewWriter::document;
+    using ztXMLViewWriter::startElement;
+    using ztXMLViewWriter::text;
+    using ztXMLViewWriter::unknown;
+    void declaration(std::string_view inVersion, std::string_view inEncoding,
+                     std::string_view inStandalone) override;
     // Closes the open element: the end of its content. Later events are ignored.
     void finish() override;
-    void startElement(const char* inName) override { startElement(view(inName)); }
+    void startElement(std::string_view inName) override;
     void endElement() override;
     // An empty text prints nothing.
-    void text(const char* inText, bool inIsCData) override { text(view(inText), inIsCData); }
+    void text(std::string_view inText, bool inIsCData) override;
     // An attribute of the element just started; a nameless one is dropped. Throws NeedsTree
     // for one whose element already has content, or one for the open element itself.
-    void attribute(const char* inName, const char* inValue) override {
-        attribute(view(inName), view(inValue));
-    }
-    void comment(const char* inText) override { comment(view(inText)); }
+    void attribute(std::string_view inName, std::string_view inValue) override;
+    void comment(std::string_view inText) override;
     // Prints nothing: the children that follow land on the current element.
-    void document(const char*) override {}
-    void unknown(const char* inText) override { unknown(view(inText)); }
-
-    // The same events with the strings' lengths known (the net form's views).
-    void declaration(std::string_view inVersion, std::string_view inEncoding,
-                     std::string_view inStandalone);
-    void startElement(std::string_view inName);
-    void text(std::string_view inText, bool inIsCData);
-    void attribute(std::string_view inName, std::string_view inValue);
-    void comment(std::string_view inText);
-    void document(std::string_view) {}
-    void unknown(std::string_view inText);
+    void document(std::string_view) override {}
+    void unknown(std::string_view inText) override;
 
 private:
     struct OpenElement {
@@ -112,7 +106,6 @@ private:
     }
     void grow(size_t inBytes);
     void trim();
-    static std::string_view view(const char* inText) { return inText ? inText : ""; }
     // Prints the end of an element taken off the stack, whose depth is inDepth.
     void endOf(const OpenElement& inElement, int inDepth);
 

@@ -104,3 +104,9 @@ void ztXMLWriter::replay(ztNetReader& ioReader) {
     VirtualSink sink{*this};
     ztReplayNetFormXML(ioReader, sink);
 }
+
+void ztXMLViewWriter::declaration(const char* inVersion, const char* inEncoding,
+                                  const char* inStandalone) {
+    declaration(inVersion ? inVersion : "1.0", inEncoding ? inEncoding : "utf-8",
+                view(inStandalone));
+}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class ztNetReader;
 
@@ -66,4 +67,33 @@ public:
     // or a nesting deeper than maxReplayDepth throws a ztException with
     // ztErr_unexpectedData. Events emitted before a failure stay emitted.
     void replay(ztNetReader& ioReader);
+};
+
+// A writer whose events take each string with its length, as the net form's replay hands
+// them over (ztReplayNetFormXML calls them directly, without a virtual call, on a final
+// subclass). The NUL-terminated events forward to them: a null text as an empty one, a
+// missing declaration part as its default (version "1.0", encoding "utf-8", no standalone).
+class ztXMLViewWriter : public ztXMLWriter {
+public:
+    void declaration(const char* inVersion, const char* inEncoding, const char* inStandalone) final;
+    void startElement(const char* inName) final { startElement(view(inName)); }
+    void text(const char* inText, bool inIsCData) final { text(view(inText), inIsCData); }
+    void attribute(const char* inName, const char* inValue) final {
+        attribute(view(inName), view(inValue));
+    }
+    void comment(const char* inText) final { comment(view(inText)); }
+    void document(const char* inValue) final { document(view(inValue)); }
+    void unknown(const char* inText) final { unknown(view(inText)); }
+
+    virtual void declaration(std::string_view inVersion, std::string_view inEncoding,
+                             std::string_view inStandalone) = 0;
+    virtual void startElement(std::string_view inName) = 0;
+    virtual void text(std::string_view inText, bool inIsCData) = 0;
+    virtual void attribute(std::string_view inName, std::string_view inValue) = 0;
+    virtual void comment(std::string_view inText) = 0;
+    virtual void document(std::string_view inValue) = 0;
+    virtual void unknown(std::string_view inText) = 0;
+
+private:
+    static std::string_view view(const char* inText) { return inText ? inText : ""; }
 };

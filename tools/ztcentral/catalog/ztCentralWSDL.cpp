@@ -5,7 +5,10 @@
 #include "ztcentral/model/ztCentralErr.h"
 
 #include "messages/ztException.h"
+#include "netobjects/ztDynamicNetWriter.h"
+#include "netobjects/ztNetReader.h"
 #include "netobjects/ztNetWriter.h"
+#include "util/ztWSDL.h"
 #include "util/ztXMLNetWriter.h"
 
 #include <tinyxml.h>
@@ -403,4 +406,16 @@ void ztCentralWSDL::writeInstance(ztNetWriter& ioWriter) {
         ioWriter.putString(name);
         ioWriter.putString(info);
     }
+}
+
+const ztWSDL& ztCentralWSDL::clientModel() {
+    static const ztWSDL theModel = [] {
+        ztDynamicNetWriter body(1 << 16);
+        writeInstance(body);
+        ztNetReader reader(body.data(), body.count());
+        ztWSDL model;
+        model.readFrom(reader);
+        return model;
+    }();
+    return theModel;
 }

@@ -13,6 +13,7 @@
 
 class TiXmlDocument;
 class ztNetWriter;
+class ztWSDL;
 
 class ztCentralWSDL {
 public:
@@ -37,4 +38,7 @@ public:
     // to its end tag, the number of commands (unsigned 32-bit) and each command's name and
     // info as strings. The writer's exceptions pass through.
     static void writeInstance(ztNetWriter& ioWriter);
+    // The model a client builds from that answer, made once: what benchmarks and fuzz targets
+    // type requests and answers with.
+    static const ztWSDL& clientModel();
 };
