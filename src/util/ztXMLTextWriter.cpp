@@ -187,9 +187,10 @@ void ztXMLTextWriter::appendCData(std::string_view inText) {
 void ztXMLTextWriter::grow(size_t inBytes) {
     constexpr size_t kChunk = size_t{32} << 10;
     const size_t used = static_cast<size_t>(itsCursor - itsText.data());
-    const size_t wanted = used + std::max(inBytes, kChunk);
-    if (wanted > itsText.capacity())
-        itsText.reserve(std::max(wanted, 2 * itsText.capacity()));
+    if (itsText.capacity() - used < inBytes)
+        itsText.reserve(std::max(used + inBytes, 2 * itsText.capacity()));
+    // Within what the caller reserved: a small answer zeroes no more than its room.
+    const size_t wanted = used + std::max(inBytes, std::min(kChunk, itsText.capacity() - used));
     itsText.resize(wanted);
     itsCursor = itsText.data() + used;
     itsEnd = itsText.data() + wanted;
