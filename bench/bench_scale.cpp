@@ -13,6 +13,7 @@
 #include "netobjects/ztDynamicNetWriter.h"
 #include "netobjects/ztNetReader.h"
 #include "netobjects/ztZlibCodec.h"
+#include "platform/ztMemoryAdvice.h"
 #include "util/ztWSDL.h"
 #include "util/ztXMLNetReplay.h"
 #include "util/ztXMLPrinter.h"
@@ -420,12 +421,22 @@ struct DiscardingSink {
     void unknown(std::string_view) { ++events; }
 };
 
-// Arg receive: 1 decrypts, inflates and collects every packet first; 0 reads the body
-// where it already lies, the records alone.
+// The same, writing each name and text once into a new text reserved as the printer's is:
+// the least any printed form of the answer costs to write (no markup, no escaping).
+struct CopyingSink : DiscardingSink {
+    std::string& out;
+    explicit CopyingSink(std::string& ioOut) : out(ioOut) {}
+    void startElement(std::string_view inName) { out += inName; }
+    void text(std::string_view inText, bool) { out += inText; }
+};
+
+// Args: receive 1 decrypts, inflates and collects every packet first, 0 reads the body where
+// it already lies; write 1 copies the strings into a text (CopyingSink).
 void BM_BigAnswerReadAlone(benchmark::State& ioState) {
     const Wire& wire = bigAnswerWire();
     const std::vector<uint8_t>& form = answerNetForm(kBigAnswerRecords);
     const bool receiving = ioState.range(0) != 0;
+    const bool writing = ioState.range(1) != 0;
     std::vector<uint8_t> scratch;
     size_t events = 0;
     for (auto _ : ioState) {
@@ -436,6 +447,15 @@ void BM_BigAnswerReadAlone(benchmark::State& ioState) {
             });
         const std::vector<uint8_t>& read = receiving ? body : form;
         ztNetReader reader(read.data(), read.size());
+        if (writing) {
+            std::string text;
+            text.reserve(read.size() + read.size() / 2);
+            zt::platform::adviseHugePages(text.data(), text.capacity());
+            CopyingSink sink(text);
+            ztReplayNetFormXML(reader, sink);
+            benchmark::DoNotOptimize(text.data());
+            continue;
+        }
         DiscardingSink sink;
         ztReplayNetFormXML(reader, sink);
         events = sink.events;
@@ -484,7 +504,12 @@ BENCHMARK(BM_ParseJsonNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSoap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseXmlTinyXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigAnswerDecryptInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BigAnswerReadAlone)->ArgName("receive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigAnswerReadAlone)
+    ->ArgNames({"receive", "write"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BigAnswerThroughLibrary)
     ->ArgName("dialect")
     ->Arg(soap)
