@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -351,6 +354,39 @@ TEST_F(xmlWSDLConversionTest, AChangedModelIsStudiedAfresh) {
     const ztWSDL other = loadSchema();
     EXPECT_EQ(countAs(other), typed);
     EXPECT_EQ(countAs(itsWSDL), untyped);
+}
+
+// The studies are shared: conversions on several threads at once, the first ones racing to
+// study the same declarations, must all type alike (and show no race under ThreadSanitizer).
+TEST_F(xmlWSDLConversionTest, ConversionsOnManyThreadsShareTheStudies) {
+    const ztWSDL fresh = loadSchema();
+    const std::string expected =
+        R"({"count":4,"items":[{"count":5,"props":[{"name":"a","value":"b"}]}],"on":true})";
+    std::atomic<int> mismatches{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            // All start together, so that the first conversions study at the same time.
+            ++ready;
+            while (ready.load() < 4)
+                std::this_thread::yield();
+            for (int i = 0; i < 50; ++i) {
+                Answer answered = answer("<count>4</count><items><item><count>5</count><props>"
+                                         "<property><name>a</name><value>b</value></property>"
+                                         "</props></item></items><on>1</on>");
+                itsConversion.convertResponse(fresh, fresh.getOutputElement("Put"), answered.tree,
+                                              answered.element, xmlDialect_jsonRpc);
+                std::string json;
+                ztXMLUtil::writeJson(answered.tree, answered.element, json, -1);
+                if (json != expected)
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST_F(xmlWSDLConversionTest, RestXmlAnswersKeepPairsAndGetReferences) {
