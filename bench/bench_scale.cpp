@@ -461,7 +461,8 @@ void BM_BigAnswerReadAlone(benchmark::State& ioState) {
         events = sink.events;
     }
     ioState.SetBytesProcessed(ioState.iterations() * static_cast<int64_t>(wire.plainBytes));
-    ioState.counters["events"] = static_cast<double>(events);
+    if (!writing)
+        ioState.counters["events"] = static_cast<double>(events);
 }
 
 // Arg: dialect (SOAP untyped, JSON-RPC typed, as the gateway answers them). Each packet is
