@@ -43,6 +43,36 @@ TEST_F(ServiceTest, SoapLoginCommandAndLogout) {
     EXPECT_TRUE(after.has("<errorcode>5003</errorcode>")) << after.text;
 }
 
+// A SOAP answer is printed while it is read; asked for indented, it must be the same text
+// with line breaks and indentation between its elements only, each answer element two levels
+// down (envelope, body) and in the service's namespace.
+TEST_F(ServiceTest, SoapAnswersIndentedAreThePlainOnesWithIndentation) {
+    startServer(15);
+    const std::string session = sessionOf(run(soapLogin()).text);
+    ASSERT_EQ(session.size(), 20u);
+    const std::string request =
+        soap("<GetDNSZones><session>" + session + "</session><limit>2</limit></GetDNSZones>");
+    xmlRequestContext context;
+    const Answer plain = run(request, context);
+    const Answer indented = run(request, context, {{"pretty", "1"}});
+    ASSERT_EQ(plain.status, 200) << plain.text;
+    EXPECT_TRUE(indented.has("\n  <soap:Body>\n    <GetDNSZonesResponse xmlns=\"http://"
+                             "ztxmlint.tarvel.example/webservices/\">\n      <dnsZones>"))
+        << indented.text;
+    EXPECT_TRUE(indented.has("\n    </GetDNSZonesResponse>\n  </soap:Body>\n</soap:Envelope>"))
+        << indented.text;
+    std::string unindented;
+    for (size_t i = 0; i < indented.text.size(); ++i) {
+        if (indented.text[i] != '\n') {
+            unindented += indented.text[i];
+            continue;
+        }
+        while (i + 1 < indented.text.size() && indented.text[i + 1] == ' ')
+            ++i;
+    }
+    EXPECT_EQ(unindented, plain.text);
+}
+
 TEST_F(ServiceTest, JsonRpcLoginCommandAndLogout) {
     startServer(2);
     const Answer login = run(jsonLogin());
