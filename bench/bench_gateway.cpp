@@ -329,10 +329,8 @@ void BM_GatewayTextsAlone(benchmark::State& ioState) {
         std::string text;
         if (soap) {
             std::string tail;
-            ztXMLTextWriter::Settings settings;
-            settings.depth =
+            ztXMLTextWriter::Settings settings =
                 printXmlAround(tree, ztXMLFlatTree::document, body, text, tail, false, false);
-            settings.openName = tree.value(body);
             settings.topLevelAttributeName = "xmlns";
             settings.topLevelAttributeValue = xmlServiceNamespace;
             halNReqXMLCommand written(*command->Parent(), text, settings, tree, body, 0);

@@ -177,9 +177,7 @@ struct Response {
             tree.firstChildElement(ztXMLFlatTree::document, "soap:Envelope"), "soap:Body");
         if (inDialect != xmlDialect_soap)
             return;
-        settings.depth =
-            printXmlAround(tree, ztXMLFlatTree::document, body, text, tail, false, false);
-        settings.openName = tree.value(body);
+        settings = printXmlAround(tree, ztXMLFlatTree::document, body, text, tail, false, false);
         settings.topLevelAttributeName = "xmlns";
         settings.topLevelAttributeValue = "urn:bench";
     }

@@ -73,12 +73,8 @@ void printCommandAnswer(const uint8_t* inData, size_t inSize, bool inTreeFailed,
         ztXMLFlatTree::Kind::element, "Body");
     std::string text;
     std::string tail;
-    ztXMLTextWriter::Settings settings;
-    settings.depth = printXmlAround(response, ztXMLFlatTree::document, responseBody, text, tail,
-                                    inIndent, inIndent);
-    settings.openName = "Body";
-    settings.replaceControl = inIndent;
-    settings.indent = inIndent;
+    ztXMLTextWriter::Settings settings = printXmlAround(
+        response, ztXMLFlatTree::document, responseBody, text, tail, inIndent, inIndent);
     settings.topLevelAttributeName = "xmlns";
     settings.topLevelAttributeValue = "urn:x";
     const std::string head = text;

@@ -168,18 +168,25 @@ void printXml(const TiXmlNode& inNode, std::string& ioText, bool inReplaceContro
     printXml(tree, copy, ioText, inReplaceControl, inSkipAttributes, inIndent);
 }
 
-int printXmlAround(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode,
-                   ztXMLFlatTree::Node inOpen, std::string& outHead, std::string& outTail,
-                   bool inReplaceControl, bool inIndent) {
+ztXMLTextWriter::Settings printXmlAround(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode,
+                                         ztXMLFlatTree::Node inOpen, std::string& outHead,
+                                         std::string& outTail, bool inReplaceControl,
+                                         bool inIndent) {
     ztAssert(inTree.isElement(inOpen) && inTree.noChildren(inOpen));
     outHead.clear();
     outTail.clear();
     Printer printer(inTree, outHead, inReplaceControl, false, inIndent);
     printer.leaveOpen(inOpen);
     printer.print(inNode);
+    ztXMLTextWriter::Settings settings;
+    settings.openName = inTree.value(inOpen);
+    settings.depth = -1;
+    settings.replaceControl = inReplaceControl;
+    settings.indent = inIndent;
     if (printer.openAt() == std::string::npos)
-        return -1;
+        return settings;
     outTail.assign(outHead, printer.openAt());
     outHead.resize(printer.openAt());
-    return printer.openDepth();
+    settings.depth = printer.openDepth();
+    return settings;
 }

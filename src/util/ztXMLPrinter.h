@@ -5,6 +5,7 @@
 // characters, optional omission of attributes and optional indentation.
 
 #include "util/ztXMLFlatTree.h"
+#include "util/ztXMLTextWriter.h"
 
 #include <string>
 
@@ -25,9 +26,11 @@ void printXml(const TiXmlNode& inNode, std::string& ioText, bool inReplaceContro
 // Prints the subtree of inNode as printXml does, but leaves the start tag of inOpen, an
 // element of that subtree without children, open after its attributes: outHead gets the
 // text up to there, outTail the text after inOpen's end. A ztXMLTextWriter placed on the
-// open tag prints the element's content and closes it, so a large answer is printed into
-// its document while it is read. Returns the depth of inOpen's children, for indentation;
-// -1 (and all the text in outHead) when inOpen is not in the subtree.
-int printXmlAround(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode,
-                   ztXMLFlatTree::Node inOpen, std::string& outHead, std::string& outTail,
-                   bool inReplaceControl, bool inIndent);
+// open tag with the settings returned (inOpen's name, its children's depth, the printing
+// modes; no top-level attribute) prints the element's content and closes it, so a large
+// answer is printed into its document while it is read. The depth is -1 (and all the text
+// in outHead) when inOpen is not in the subtree.
+ztXMLTextWriter::Settings printXmlAround(const ztXMLFlatTree& inTree, ztXMLFlatTree::Node inNode,
+                                         ztXMLFlatTree::Node inOpen, std::string& outHead,
+                                         std::string& outTail, bool inReplaceControl,
+                                         bool inIndent);

@@ -21,7 +21,7 @@ class ztXMLTextWriter final : public ztXMLViewWriter {
 public:
     struct Settings {
         // The element whose start tag ends the text so far (its name, for the end tag) and
-        // the depth of its children, as printXmlAround returns it.
+        // the depth of its children, as printXmlAround sets them.
         std::string_view openName;
         int depth = 0;
         bool replaceControl = false;

@@ -44,6 +44,25 @@ void leaveNode(ztXMLWriter& ioWriter, const TiXmlNode& inNode) {
         ioWriter.endElement();
 }
 
+// The virtual events, fed from the net form's views (which end in a NUL).
+struct VirtualSink {
+    ztXMLWriter& writer;
+
+    void document(std::string_view inValue) { writer.document(inValue.data()); }
+    void declaration(std::string_view inVersion, std::string_view inEncoding,
+                     std::string_view inStandalone) {
+        writer.declaration(inVersion.data(), inEncoding.data(), inStandalone.data());
+    }
+    void comment(std::string_view inText) { writer.comment(inText.data()); }
+    void startElement(std::string_view inName) { writer.startElement(inName.data()); }
+    void endElement() { writer.endElement(); }
+    void attribute(std::string_view inName, std::string_view inValue) {
+        writer.attribute(inName.data(), inValue.data());
+    }
+    void text(std::string_view inText, bool inIsCData) { writer.text(inText.data(), inIsCData); }
+    void unknown(std::string_view inText) { writer.unknown(inText.data()); }
+};
+
 } // namespace
 
 void ztXMLWriter::writeChildren(const TiXmlNode& inNode) {
@@ -72,29 +91,6 @@ void ztXMLWriter::writeNode(const TiXmlNode& inNode) {
         }
     }
 }
-
-namespace {
-
-// The virtual events, fed from the net form's views (which end in a NUL).
-struct VirtualSink {
-    ztXMLWriter& writer;
-
-    void document(std::string_view inValue) { writer.document(inValue.data()); }
-    void declaration(std::string_view inVersion, std::string_view inEncoding,
-                     std::string_view inStandalone) {
-        writer.declaration(inVersion.data(), inEncoding.data(), inStandalone.data());
-    }
-    void comment(std::string_view inText) { writer.comment(inText.data()); }
-    void startElement(std::string_view inName) { writer.startElement(inName.data()); }
-    void endElement() { writer.endElement(); }
-    void attribute(std::string_view inName, std::string_view inValue) {
-        writer.attribute(inName.data(), inValue.data());
-    }
-    void text(std::string_view inText, bool inIsCData) { writer.text(inText.data(), inIsCData); }
-    void unknown(std::string_view inText) { writer.unknown(inText.data()); }
-};
-
-} // namespace
 
 void ztThrowUnexpectedNetFormXML() {
     throw ztException(ztErr_unexpectedData, ztText::unexpectedData);

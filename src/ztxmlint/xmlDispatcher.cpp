@@ -462,12 +462,9 @@ private:
     // the body's open start tag first; the answer's elements get their namespace as
     // finishBody would give it.
     void sendPrinting(const TiXmlNode& inTree) {
-        ztXMLTextWriter::Settings settings;
-        settings.depth = printXmlAround(itsFlat, ztXMLFlatTree::document, itsFlatBody, itsPrinted,
-                                        itsPrintedTail, itsReplaceControl, itsPretty);
-        settings.openName = itsFlat.value(itsFlatBody);
-        settings.replaceControl = itsReplaceControl;
-        settings.indent = itsPretty;
+        ztXMLTextWriter::Settings settings =
+            printXmlAround(itsFlat, ztXMLFlatTree::document, itsFlatBody, itsPrinted,
+                           itsPrintedTail, itsReplaceControl, itsPretty);
         settings.topLevelAttributeName = "xmlns";
         settings.topLevelAttributeValue = xmlServiceNamespace;
         halNReqXMLCommand request(inTree, itsPrinted, settings, itsFlat, itsFlatBody,

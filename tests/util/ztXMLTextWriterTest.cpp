@@ -57,12 +57,8 @@ std::string printedInOnePass(const Events& inEvents, const Mode& inMode) {
     const Node body = response(tree);
     std::string text;
     std::string tail;
-    ztXMLTextWriter::Settings settings;
-    settings.depth = printXmlAround(tree, ztXMLFlatTree::document, body, text, tail,
-                                    inMode.replaceControl, inMode.indent);
-    settings.openName = tree.value(body);
-    settings.replaceControl = inMode.replaceControl;
-    settings.indent = inMode.indent;
+    ztXMLTextWriter::Settings settings = printXmlAround(tree, ztXMLFlatTree::document, body, text,
+                                                        tail, inMode.replaceControl, inMode.indent);
     if (inMode.topLevelAttribute) {
         settings.topLevelAttributeName = "xmlns";
         settings.topLevelAttributeValue = kNamespace;
